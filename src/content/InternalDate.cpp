@@ -2,6 +2,9 @@
 
 #include "content/MIMEFormats.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 int digits(QStringView text, qsizetype at, qsizetype count)
@@ -18,10 +21,10 @@ int digits(QStringView text, qsizetype at, qsizetype count)
 
 int month(QStringView name)
 {
-    static const char16_t* const names[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
-                                            u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+    static constexpr std::array<QStringView, 12> names{u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                       u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
     for (int m = 0; m < 12; ++m) {
-        if (name == QStringView(names[m]))
+        if (std::equal(name.begin(), name.end(), names[m].begin(), names[m].end()))
             return m + 1;
     }
     return 0;
@@ -45,7 +48,11 @@ std::optional<QDateTime> canonical(QStringView text)
         || offsetMinutes < 0 || offsetMinutes > 59)
         return std::nullopt;
     const int offset = (rest[19] == u'-' ? -1 : 1) * (offsetHours * 3600 + offsetMinutes * 60);
-    return QDateTime(date, time, Qt::UTC).addSecs(-offset);
+    // The instant counted straight from the day number: the same as QDateTime(date, time, Qt::UTC)
+    // shifted by the offset, without Qt's general date arithmetic.
+    constexpr qint64 unixEpochDay = 2440588;  // the Julian day of 1970-01-01
+    const qint64 msecs = (date.toJulianDay() - unixEpochDay) * 86400000 + time.msecsSinceStartOfDay() - qint64(offset) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 }  // namespace

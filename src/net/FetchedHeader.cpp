@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -76,7 +77,7 @@ public:
 private:
     bool take(QByteArrayView expected)
     {
-        if (!m_bytes.sliced(m_pos).startsWith(expected))
+        if (m_bytes.size() - m_pos < expected.size() || std::memcmp(m_bytes.data() + m_pos, expected.data(), size_t(expected.size())) != 0)
             return false;
         m_pos += expected.size();
         return true;

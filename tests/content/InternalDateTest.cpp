@@ -21,6 +21,9 @@ void InternalDateTest::agreesWithPattern_data()
     QTest::newRow("one-digit day") << "7-Jul-2024 10:01:02 -0930" << true;
     QTest::newRow("zero-padded day") << "07-Jul-2024 10:01:02 +0000" << true;
     QTest::newRow("leap day") << "29-Feb-2024 23:59:59 +1400" << true;
+    QTest::newRow("offset back across the epoch") << "1-Jan-1970 00:30:00 +0100" << true;
+    QTest::newRow("first year read directly") << "1-Jan-1600 00:00:00 +1400" << true;
+    QTest::newRow("last day of year 9999") << "31-Dec-9999 23:59:59 -1200" << true;
     QTest::newRow("day past month end") << "30-Feb-2024 10:00:00 +0000" << false;
     QTest::newRow("hour 24") << "1-Jan-2024 24:00:00 +0000" << false;
     QTest::newRow("lower-case month") << "1-jan-2024 10:00:00 +0000" << true;
