@@ -5,6 +5,8 @@
 #include "net/LineBreakGuard.h"
 #include "net/MailError.h"
 
+#include <limits>
+
 namespace {
 
 const QByteArray headerFields =
@@ -23,11 +25,11 @@ QByteArray uidSet(const std::vector<qint64>& uids)
 
 // Whether `response` is the tagged completion for `tag`; fails unless its status is OK
 // (in any letter case), carrying the server's words.
-bool completes(const QByteArray& response, const QByteArray& tag)
+bool completes(QByteArrayView response, const QByteArray& tag)
 {
-    if (!response.startsWith(tag + ' '))
+    if (response.size() <= tag.size() || !response.startsWith(tag) || response[tag.size()] != ' ')
         return false;
-    const QByteArrayView status = QByteArrayView(response).sliced(tag.size() + 1);
+    const QByteArrayView status = response.sliced(tag.size() + 1);
     if (status.size() < 2 || (status[0] | 0x20) != 'o' || (status[1] | 0x20) != 'k')
         throw MailError::server(QString::fromUtf8(status));
     return true;
@@ -67,31 +69,30 @@ QByteArray IMAPClient::nextTag()
     return "L" + QByteArray::number(++m_tagCounter);
 }
 
-QByteArray IMAPClient::readResponse()
+IMAPClient::Response IMAPClient::readResponse()
 {
-    QByteArray response = m_conn.readLine();
-    qsizetype lineStart = 0, text = response.size();
-    while (std::optional<qint64> length = literalLength(QByteArrayView(response).sliced(lineStart))) {
-        // Room for a header-sized first literal and the line after it. Not for later ones: an
-        // exact reserve each time would undo the array's geometric growth.
-        if (lineStart == 0)
-            response.reserve(response.size() + 2 + qsizetype(std::min<qint64>(*length, 64 * 1024)) + 256);
-        response += "\r\n";
-        response += m_conn.readBytes(*length);
-        lineStart = response.size();
-        response += m_conn.readLine();
+    qsizetype end = m_conn.lineEnd(0);
+    qsizetype lineStart = 0, text = end;
+    while (std::optional<qint64> length = literalLength(m_conn.received(end).sliced(lineStart))) {
+        // A length no buffer can hold is read until the server stops, as any other: memory
+        // follows the bytes that arrive, not the length announced.
+        constexpr qsizetype most = std::numeric_limits<qsizetype>::max();
+        lineStart = *length > most - (end + 2) ? most : end + 2 + qsizetype(*length);
+        m_conn.receive(lineStart);
+        end = m_conn.lineEnd(lineStart);
         // Literals are mail and may be large; the text between them may not, or a server could
         // grow one response without end from short lines and empty literals.
-        text += response.size() - lineStart + 2;
+        text += end - lineStart + 2;
         if (text > StreamConnection::maxLineLength)
             throw MailError::badResponse(QStringLiteral("a response longer than %1 bytes outside its literals").arg(StreamConnection::maxLineLength));
     }
-    return response;
+    return Response(m_conn, end);
 }
 
 void IMAPClient::open()
 {
-    const QByteArray greeting = readResponse();
+    const Response response = readResponse();
+    const QByteArrayView greeting = response.bytes();
     if (!greeting.startsWith("* OK") && !greeting.startsWith("* PREAUTH"))
         throw MailError::badResponse(QString::fromUtf8(greeting));
     if (m_port == 143) {
@@ -118,11 +119,11 @@ void IMAPClient::run(const QByteArray& text, const std::function<void(QByteArray
     const QByteArray tag = nextTag();
     m_conn.write(tag + ' ' + text + "\r\n");
     for (;;) {
-        const QByteArray response = readResponse();
-        if (completes(response, tag))
+        const Response response = readResponse();
+        if (completes(response.bytes(), tag))
             return;
-        if (response.startsWith('*'))
-            untagged(QByteArrayView(response).sliced(1));
+        if (response.bytes().startsWith('*'))
+            untagged(response.bytes().sliced(1));
     }
 }
 
@@ -309,12 +310,12 @@ void IMAPClient::append(const QString& mailbox, const QByteArray& message)
     m_conn.write(tag + " APPEND " + name + " (\\Seen) {" + QByteArray::number(message.size()) + "}\r\n");
     bool sent = false;
     for (;;) {
-        const QByteArray response = readResponse();
-        if (!sent && response.startsWith('+')) {
+        const Response response = readResponse();
+        if (!sent && response.bytes().startsWith('+')) {
             m_conn.write(message);
             m_conn.write("\r\n");
             sent = true;
-        } else if (completes(response, tag)) {
+        } else if (completes(response.bytes(), tag)) {
             return;
         }
     }

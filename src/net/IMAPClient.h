@@ -46,7 +46,22 @@ public:
                                               const QString& specialUse, const QStringList& commonNames);
 
 private:
-    QByteArray readResponse();
+    // One response whole, as it stands in the connection's buffer: the first line with each
+    // literal and the line after it, without the final CR LF. It leaves the buffer when this goes.
+    class Response {
+    public:
+        Response(StreamConnection& conn, qsizetype size) : m_conn(conn), m_size(size) {}
+        ~Response() { m_conn.skip(m_size + 2); }
+        Response(const Response&) = delete;
+        Response& operator=(const Response&) = delete;
+        QByteArrayView bytes() const { return m_conn.received(m_size); }
+
+    private:
+        StreamConnection& m_conn;
+        qsizetype m_size;
+    };
+
+    Response readResponse();
     QByteArray nextTag();
     std::vector<IMAPResponse> run(const QByteArray& text);  // `text` is already safe to send
     // Each untagged response as the bytes after its "*".

@@ -88,7 +88,7 @@ void StreamConnection::readMore()
     m_buffer.resize(size + qsizetype(std::max<qint64>(read, 0)));
 }
 
-void StreamConnection::consume(qsizetype count)
+void StreamConnection::skip(qsizetype count)
 {
     m_start += count;
     m_searchedUpTo = m_start;
@@ -96,54 +96,80 @@ void StreamConnection::consume(qsizetype count)
         m_buffer.clear();
         m_start = m_searchedUpTo = 0;
     } else if (m_start > maxReadSize && m_start > m_buffer.size() / 2) {
-        // Drop the consumed front now and then; amortised, each byte is moved at most once more.
+        // Drop the skipped front now and then; amortised, each byte is moved at most once more.
         m_buffer.remove(0, m_start);
         m_searchedUpTo -= m_start;
         m_start = 0;
     }
 }
 
-QByteArray StreamConnection::readLine(qsizetype maxLength)
+qsizetype StreamConnection::lineEnd(qsizetype from, qsizetype maxLength)
 {
     const auto tooLong = [maxLength] {
         return MailError::badResponse(QStringLiteral("a line longer than %1 bytes").arg(maxLength));
     };
+    receive(from);
+    // A search that read more goes on where it stopped; offsets in the buffer survive reading.
+    qsizetype searched = m_start + from;
+    if (from == 0)
+        searched = std::max(searched, m_searchedUpTo);
     for (;;) {
+        const qsizetype lineStart = m_start + from;
         const char* data = m_buffer.constData();
         const qsizetype size = m_buffer.size();
-        qsizetype from = std::max(m_start, m_searchedUpTo);
-        while (from < size) {
-            const void* lf = std::memchr(data + from, '\n', size_t(size - from));
+        while (searched < size) {
+            const void* lf = std::memchr(data + searched, '\n', size_t(size - searched));
             if (!lf)
                 break;
             const qsizetype at = static_cast<const char*>(lf) - data;
-            if (at > m_start && data[at - 1] == '\r') {
-                if (at - 1 - m_start > maxLength)
+            if (at > lineStart && data[at - 1] == '\r') {
+                if (at - 1 - lineStart > maxLength)
                     throw tooLong();
-                QByteArray line(data + m_start, at - 1 - m_start);
-                consume(at + 1 - m_start);
-                return line;
+                return at - 1 - m_start;
             }
-            from = at + 1;
+            searched = at + 1;
         }
         // Checked before reading more, so the buffer never holds much more than one read past the limit.
-        if (size - m_start > maxLength + 1)
+        if (size - lineStart > maxLength + 1)
             throw tooLong();
         // A CR at the very end may still be followed by its LF.
-        m_searchedUpTo = size > m_start && data[size - 1] == '\r' ? size - 1 : size;
+        searched = size > lineStart && data[size - 1] == '\r' ? size - 1 : size;
+        if (from == 0)
+            m_searchedUpTo = searched;
         readMore();
     }
 }
 
-QByteArray StreamConnection::readBytes(qint64 count)
+void StreamConnection::receive(qsizetype count)
 {
-    if (m_buffer.size() - m_start < count && m_start > 0) {
+    if (m_buffer.size() - m_start >= count)
+        return;
+    if (m_start > 0) {
         m_buffer.remove(0, m_start);
-        m_start = m_searchedUpTo = 0;
+        m_searchedUpTo = std::max<qsizetype>(m_searchedUpTo - m_start, 0);
+        m_start = 0;
     }
     // Grow only with what really arrives: a server may announce any length.
     while (m_buffer.size() - m_start < count)
         readMore();
+}
+
+QByteArrayView StreamConnection::received(qsizetype count) const
+{
+    return QByteArrayView(m_buffer).sliced(m_start, count);
+}
+
+QByteArray StreamConnection::readLine(qsizetype maxLength)
+{
+    const qsizetype end = lineEnd(0, maxLength);
+    QByteArray line = received(end).toByteArray();
+    skip(end + 2);
+    return line;
+}
+
+QByteArray StreamConnection::readBytes(qint64 count)
+{
+    receive(qsizetype(count));
     if (m_start == 0 && m_buffer.size() - count < count) {
         // Hand the buffer itself over and keep the short rest: a large literal is not copied again.
         QByteArray rest = m_buffer.sliced(qsizetype(count));
@@ -153,7 +179,7 @@ QByteArray StreamConnection::readBytes(qint64 count)
         return bytes;
     }
     QByteArray bytes(m_buffer.constData() + m_start, qsizetype(count));
-    consume(qsizetype(count));
+    skip(qsizetype(count));
     return bytes;
 }
 

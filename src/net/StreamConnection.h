@@ -33,6 +33,18 @@ public:
     QByteArray readBytes(qint64 count);
     void write(const QByteArray& data);
 
+    // Framing in place: the bytes stay in the buffer, counted from the read position, until
+    // skipped, and a reader copies only what it keeps.
+    // Where the CR LF lies that ends the line beginning `from` bytes on, reading as needed;
+    // fails like readLine when the line passes maxLength.
+    qsizetype lineEnd(qsizetype from, qsizetype maxLength = maxLineLength);
+    // Reads until `count` bytes have arrived; the buffer grows only with what arrives.
+    void receive(qsizetype count);
+    // The first `count` bytes, which have arrived; valid until the next read or skip.
+    QByteArrayView received(qsizetype count) const;
+    // Done with the first `count` bytes.
+    void skip(qsizetype count);
+
     // TLS from the next byte on, verified for the host name against the trusted roots.
     void startSecureConnection();
     // Ends the conversation without waiting for the peer; never fails.
@@ -43,7 +55,6 @@ private:
     void readMore();  // appends to m_buffer
     [[noreturn]] void failWithSocketError() const;
     int waitTime() const;  // the time-out, or less when the deadline comes first
-    void consume(qsizetype count);
 
     QString m_host;
     int m_port;
@@ -53,7 +64,7 @@ private:
     bool m_connected = false;
     bool m_tlsPending = false;
 
-    // Received, not yet handed out: m_buffer from m_start on. Consuming moves m_start instead of
+    // Received, not yet handed out: m_buffer from m_start on. Skipping moves m_start instead of
     // copying the rest, so reading a large literal in chunks stays linear.
     QByteArray m_buffer;
     qsizetype m_start = 0;

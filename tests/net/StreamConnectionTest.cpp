@@ -26,6 +26,8 @@ private Q_SLOTS:
     void largeByteRunInChunks();
     void lineLimit_data();
     void lineLimit();
+    void framingInPlace_data();
+    void framingInPlace();
 };
 
 void StreamConnectionTest::twoLinesInOneRead()
@@ -220,6 +222,55 @@ void StreamConnectionTest::lineLimit()
         QVERIFY(timer.elapsed() < 900);
     }
     QCOMPARE(got, result);
+}
+
+void StreamConnectionTest::framingInPlace_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");  // sent one after another with a pause between
+    QTest::addColumn<QString>("framed");            // "{n}", the n bytes and the line after them, or the error
+
+    const QString whole = "{5}\r\nab\r\nc)\r\n";
+    QTest::newRow("in one read") << QList<QByteArray>{"{5}\r\nab\r\nc)\r\nnext\r\n"} << "{5}\r\nab\r\nc)";
+    QTest::newRow("the line after the bytes ends in the next read")
+        << QList<QByteArray>{"{5}\r\nab\r\nc)\r", "\nnext\r\n"} << "{5}\r\nab\r\nc)";
+    QTest::newRow("a read ending inside the bytes' CR LF")
+        << QList<QByteArray>{"{5}\r\nab\r", "\nc", ")\r\nnext\r\n"} << "{5}\r\nab\r\nc)";
+    QTest::newRow("a byte at a time") << [&whole] {
+        QList<QByteArray> bytes;
+        for (const QChar c : whole + "next\r\n")
+            bytes.append(QByteArray(1, char(c.unicode())));
+        return bytes;
+    }() << "{5}\r\nab\r\nc)";
+    QTest::newRow("the line after the bytes too long")
+        << QList<QByteArray>{"{2}\r\nab123456789\r\nnext\r\n"} << "unexpected answer: a line longer than 8 bytes";
+}
+
+// A reader frames in the buffer itself: a line, the bytes it announces, the line after them.
+void StreamConnectionTest::framingInPlace()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QString, framed);
+    ScriptedServer server([pieces](ScriptedPeer& peer) {
+        for (const QByteArray& piece : pieces) {
+            peer.send(piece);
+            peer.pause(pieces.size() > 3 ? 5 : 100);
+        }
+        peer.readLine();
+    });
+    StreamConnection conn(server.host(), server.port());
+    QString got;
+    try {
+        const qsizetype first = conn.lineEnd(0, 8);
+        const qsizetype bytesEnd = first + 2 + conn.received(first).sliced(1, first - 2).toLongLong();
+        conn.receive(bytesEnd);
+        const qsizetype end = conn.lineEnd(bytesEnd, 8);
+        got = QString::fromUtf8(conn.received(end));
+        conn.skip(end + 2);
+        QCOMPARE(conn.readLine(), QByteArray("next"));
+    } catch (const MailError& e) {
+        got = e.description();
+    }
+    QCOMPARE(got, framed);
 }
 
 QTEST_GUILESS_MAIN(StreamConnectionTest)
