@@ -1,5 +1,7 @@
 #include "content/MIMEHeaders.h"
 #include "content/Ascii.h"
+#include "content/CharSearch.h"
+#include "content/FieldBytes.h"
 #include "content/MIMEFormats.h"
 #include "content/MIMEText.h"
 
@@ -101,93 +103,6 @@ std::pair<QByteArrayView, QByteArrayView> splitHeaderBody(QByteArrayView entity)
 
 namespace {
 
-bool isBlankByte(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmedBytes(QByteArrayView bytes)
-{
-    while (!bytes.isEmpty() && isBlankByte(bytes.front()))
-        bytes = bytes.sliced(1);
-    while (!bytes.isEmpty() && isBlankByte(bytes.back()))
-        bytes.chop(1);
-    return bytes;
-}
-
-// The fields of a header block on its bytes: `field` gets each name, trimmed, and its value:
-// the trimmed pieces of its first line and of the folded lines after it, to be joined with one
-// space; the walk ends when it returns false. Line breaks, colons and blanks are ASCII, and Qt
-// decodes UTF-8 byte by byte (one U+FFFD for each byte that is not part of a character), so the
-// pieces decode to the pieces of the decoded block.
-using ValuePieces = QVarLengthArray<QByteArrayView, 8>;
-
-template <class Field>
-void forEachField(QByteArrayView block, Field&& field)
-{
-    QByteArrayView name;
-    ValuePieces pieces;
-    const auto flush = [&] {
-        const bool goOn = pieces.isEmpty() || field(name, pieces);
-        pieces.clear();
-        return goOn;
-    };
-    const char* next = block.data();
-    const char* const end = next + block.size();
-    while (next < end) {
-        const char* lineBreak = static_cast<const char*>(std::memchr(next, '\n', size_t(end - next)));
-        const char* lineEnd = lineBreak ? lineBreak : end;
-        QByteArrayView line(next, lineEnd - next);
-        next = lineBreak ? lineBreak + 1 : end;
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty())
-            continue;
-        if (isBlankByte(line.front())) {
-            if (!pieces.isEmpty())  // none before the first field
-                pieces.append(trimmedBytes(line));
-            continue;
-        }
-        const char* colon = static_cast<const char*>(std::memchr(line.data(), ':', size_t(line.size())));
-        if (!colon)
-            continue;
-        if (!flush())
-            return;
-        name = trimmedBytes(line.first(colon - line.data()));
-        pieces.append(trimmedBytes(line.sliced(colon + 1 - line.data())));
-    }
-    flush();
-}
-
-// The pieces joined with one space, in `joined` when there is more than one.
-QByteArrayView joinedValue(const ValuePieces& pieces, QVarLengthArray<char, 1024>& joined)
-{
-    if (pieces.size() == 1)
-        return pieces.front();
-    for (const QByteArrayView piece : pieces) {
-        if (!joined.isEmpty())
-            joined.append(' ');
-        joined.append(piece.data(), piece.size());
-    }
-    return QByteArrayView(joined.constData(), joined.size());
-}
-
-QString decodedValue(const ValuePieces& pieces)
-{
-    QVarLengthArray<char, 1024> joined;
-    return QString::fromUtf8(joinedValue(pieces, joined));
-}
-
-// Whether a field's name lower-cases to `lowerCaseName`, an ASCII one. A name with other than
-// ASCII letters never lower-cases to an ASCII one (the Kelvin sign aside, whose "k" no name read
-// here has).
-bool isNamed(QByteArrayView name, QByteArrayView lowerCaseName)
-{
-    return name.size() == lowerCaseName.size()
-           && std::equal(name.begin(), name.end(), lowerCaseName.begin(),
-                         [](char c, char lower) { return lowerAscii(c) == lower; });
-}
-
 QString lowerCaseName(QByteArrayView name)
 {
     if (!isAscii(name))
@@ -215,8 +130,8 @@ HeaderList headers(QByteArrayView headerBytes)
 {
     HeaderList fields;
     fields.reserve(16);  // a fetched header block has a dozen or so
-    forEachField(headerBytes, [&](QByteArrayView name, const ValuePieces& value) {
-        fields.append({lowerCaseName(name), decodedValue(value)});
+    forEachField(headerBytes, [&](const FieldBytes& field) {
+        fields.append({lowerCaseName(field.name), field.decoded()});
         return true;
     });
     return fields;
@@ -226,10 +141,10 @@ QList<std::optional<QString>> headerValues(QByteArrayView headerBytes, const QLi
 {
     QList<std::optional<QString>> values(names.size());
     qsizetype missing = names.size();
-    forEachField(headerBytes, [&](QByteArrayView name, const ValuePieces& value) {
+    forEachField(headerBytes, [&](const FieldBytes& field) {
         for (qsizetype i = 0; i < names.size(); ++i) {
-            if (!values[i] && isNamed(name, names[i])) {
-                values[i] = decodedValue(value);
+            if (!values[i] && field.isNamed(names[i])) {
+                values[i] = field.decoded();
                 --missing;
                 break;
             }
@@ -242,11 +157,11 @@ QList<std::optional<QString>> headerValues(QByteArrayView headerBytes, const QLi
 void forEachHeaderValue(QByteArrayView headerBytes, QByteArrayView lowerCaseName,
                         const std::function<bool(QByteArrayView)>& each)
 {
-    forEachField(headerBytes, [&](QByteArrayView name, const ValuePieces& value) {
-        if (!isNamed(name, lowerCaseName))
+    forEachField(headerBytes, [&](const FieldBytes& field) {
+        if (!field.isNamed(lowerCaseName))
             return true;
-        QVarLengthArray<char, 1024> joined;
-        return each(joinedValue(value, joined));
+        FieldBytes::Joined joined;
+        return each(field.joined(joined));
     });
 }
 
@@ -292,15 +207,15 @@ Params params(const QString& value)
     return result;
 }
 
-Address address(const QString& value)
+Address address(QStringView value)
 {
     const QStringView trimmed = blanksTrimmed(value);
-    const qsizetype open = trimmed.lastIndexOf(u'<');
-    const qsizetype close = trimmed.lastIndexOf(u'>');
+    const qsizetype open = lastIndexOfChar(trimmed, u'<');
+    const qsizetype close = lastIndexOfChar(trimmed, u'>');
     if (open < 0 || close < 0 || open > close)
-        return {QString{}, trimmed.size() == value.size() ? value : trimmed.toString()};
+        return {QString{}, trimmed.toString()};
     QString email = trimmed.sliced(open + 1, close - open - 1).trimmed().toString();
-    return {decodeWords(unquoted(trimmed.first(open).trimmed()).toString()), std::move(email)};
+    return {decodeWords(unquoted(trimmed.first(open).trimmed())), std::move(email)};
 }
 
 std::optional<QDateTime> date(const QString& value)

@@ -53,7 +53,7 @@ QString trimBlanks(QStringView text);
 QStringView blanksTrimmed(QStringView text);  // the same without a copy
 std::optional<QString> header(const HeaderList& fields, const QString& lowerCaseName);
 Params params(const QString& value);
-Address address(const QString& value);
+Address address(QStringView value);
 
 // The first `needle` in `haystack` at or after `from`, or -1. Linear in the haystack for any
 // needle, unlike QByteArrayView::indexOf, which steps back over a long needle after a partial match.

@@ -1,11 +1,15 @@
 #include "content/MIMEText.h"
+#include "content/Ascii.h"
+#include "content/CharSearch.h"
 #include "content/HexDigit.h"
 
 #include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -68,95 +72,10 @@ constexpr std::array<unsigned char, 256> base64Table()
     return table;
 }
 
-// ICU's \s: the characters with the White_Space property.
-bool isWhiteSpace(char16_t c)
+// Writes the decoded bytes to `out`, which has room for as many as `bytes` holds; their count.
+qsizetype qpDecodeInto(QByteArrayView bytes, bool underscoreIsSpace, char* out)
 {
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a)
-           || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
-// Where the two characters `pair` next occur in `text` from `from`, or -1: a search for one
-// character and a look at the next, cheaper than a general search for such a short needle.
-qsizetype indexOfPair(QStringView text, QStringView pair, qsizetype from = 0)
-{
-    for (qsizetype at = text.indexOf(pair[0], from); at >= 0 && at + 1 < text.size(); at = text.indexOf(pair[0], at + 1)) {
-        if (text[at + 1] == pair[1])
-            return at;
-    }
-    return -1;
-}
-
-// Every match of "\?=\s+=\?", left to right, becomes "?==?": the white space between two
-// encoded words goes (RFC 2047 §6.2).
-QString joinAdjacentWords(const QString& text)
-{
-    QString out;
-    qsizetype copied = 0;
-    for (qsizetype at = indexOfPair(text, u"?="); at >= 0;) {
-        qsizetype end = at + 2;
-        while (end < text.size() && isWhiteSpace(text[end].unicode()))
-            ++end;
-        if (end == at + 2 || !QStringView(text).sliced(end).startsWith(u"=?")) {
-            at = indexOfPair(text, u"?=", at + 1);
-            continue;
-        }
-        out += QStringView(text).sliced(copied, at - copied);
-        out += u"?==?";
-        copied = end + 2;
-        at = indexOfPair(text, u"?=", copied);
-    }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).sliced(copied);
-    return out;
-}
-
-// The match of "=\?([^?]+)\?([BbQq])\?([^?]*)\?=" that begins at `at`, if any. Each run of
-// [^?] can only end before a '?', so there is nothing to backtrack: one scan decides.
-struct EncodedWord {
-    QStringView charset;
-    char16_t encoding;
-    QStringView text;
-    qsizetype end;
-};
-
-std::optional<EncodedWord> encodedWordAt(QStringView text, qsizetype at)
-{
-    const qsizetype charsetFrom = at + 2;
-    const qsizetype charsetEnd = text.indexOf(u'?', charsetFrom);
-    if (charsetEnd <= charsetFrom || charsetEnd + 2 >= text.size())
-        return std::nullopt;
-    const char16_t encoding = text[charsetEnd + 1].unicode();
-    if ((encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') || text[charsetEnd + 2] != u'?')
-        return std::nullopt;
-    const qsizetype textFrom = charsetEnd + 3;
-    const qsizetype textEnd = text.indexOf(u'?', textFrom);
-    if (textEnd < 0 || textEnd + 1 >= text.size() || text[textEnd + 1] != u'=')
-        return std::nullopt;
-    return EncodedWord{text.sliced(charsetFrom, charsetEnd - charsetFrom), encoding,
-                       text.sliced(textFrom, textEnd - textFrom), textEnd + 2};
-}
-
-QString decodeWord(const EncodedWord& word)
-{
-    const QByteArray encoded = word.text.toUtf8();
-    const bool base64 = word.encoding == 'B' || word.encoding == 'b';
-    return decodeText(base64 ? base64Decode(encoded) : qpDecode(encoded, true), word.charset.toString());
-}
-
-}  // namespace
-
-std::optional<QString> TextEncoding::decode(QByteArrayView bytes) const
-{
-    if (std::strcmp(m_converter, "UTF-8") == 0)
-        return strictUtf8(bytes);
-    return icuDecode(m_converter, bytes);
-}
-
-QByteArray qpDecode(QByteArrayView bytes, bool underscoreIsSpace)
-{
-    QByteArray out(bytes.size(), Qt::Uninitialized);  // never longer than the input
-    char* write = out.data();
+    char* write = out;
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char c = bytes[i];
@@ -185,15 +104,20 @@ QByteArray qpDecode(QByteArrayView bytes, bool underscoreIsSpace)
             *write++ = c;
         }
     }
-    out.truncate(write - out.data());
-    return out;
+    return write - out;
 }
 
-QByteArray base64Decode(QByteArrayView bytes)
+constexpr qsizetype base64Room(qsizetype size)
+{
+    return size / 4 * 3 + 3;
+}
+
+// Writes the decoded bytes to `out`, which has base64Room(bytes.size()); their count, 0 for input
+// that does not decode.
+qsizetype base64DecodeInto(QByteArrayView bytes, char* out)
 {
     static constexpr std::array<unsigned char, 256> table = base64Table();
-    QByteArray out(bytes.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char* write = out.data();
+    char* write = out;
     quint32 group = 0;
     int count = 0;
     bool padded = false;
@@ -206,7 +130,7 @@ QByteArray base64Decode(QByteArrayView bytes)
             continue;
         }
         if (padded)  // data after the padding
-            return {};
+            return 0;
         group = group << 6 | value;
         if (++count == 4) {
             *write++ = char(group >> 16);
@@ -217,14 +141,150 @@ QByteArray base64Decode(QByteArrayView bytes)
         }
     }
     if (count == 1)
-        return {};
+        return 0;
     if (count == 2) {
         *write++ = char(group >> 4);
     } else if (count == 3) {
         *write++ = char(group >> 10);
         *write++ = char(group >> 2);
     }
-    out.truncate(write - out.data());
+    return write - out;
+}
+
+// ICU's \s: the characters with the White_Space property.
+bool isWhiteSpace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a)
+           || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+// Where the two characters `pair` next occur in `text` from `from`, or -1: a search for one
+// character and a look at the next, cheaper than a general search for such a short needle.
+qsizetype indexOfPair(QStringView text, QStringView pair, qsizetype from = 0)
+{
+    for (qsizetype at = indexOfChar(text, pair[0].unicode(), from); at >= 0 && at + 1 < text.size();
+         at = indexOfChar(text, pair[0].unicode(), at + 1)) {
+        if (text[at + 1] == pair[1])
+            return at;
+    }
+    return -1;
+}
+
+// A text decodeWords works on or makes, where it costs no allocation for a usual subject.
+using TextBuffer = QVarLengthArray<QChar, 256>;
+
+void append(TextBuffer& out, QStringView text)
+{
+    out.append(text.data(), text.size());
+}
+
+// Every match of "\?=\s+=\?", left to right, becomes "?==?": the white space between two
+// encoded words goes (RFC 2047 §6.2). The text itself when there is none, else in `buffer`.
+QStringView joinAdjacentWords(QStringView text, TextBuffer& buffer)
+{
+    qsizetype copied = 0;
+    for (qsizetype at = indexOfPair(text, u"?="); at >= 0;) {
+        qsizetype end = at + 2;
+        while (end < text.size() && isWhiteSpace(text[end].unicode()))
+            ++end;
+        if (end == at + 2 || !text.sliced(end).startsWith(u"=?")) {
+            at = indexOfPair(text, u"?=", at + 1);
+            continue;
+        }
+        append(buffer, text.sliced(copied, at - copied));
+        append(buffer, u"?==?");
+        copied = end + 2;
+        at = indexOfPair(text, u"?=", copied);
+    }
+    if (copied == 0)
+        return text;
+    append(buffer, text.sliced(copied));
+    return QStringView(buffer.constData(), buffer.size());
+}
+
+// The match of "=\?([^?]+)\?([BbQq])\?([^?]*)\?=" that begins at `at`, if any. Each run of
+// [^?] can only end before a '?', so there is nothing to backtrack: one scan decides.
+struct EncodedWord {
+    QStringView charset;
+    char16_t encoding;
+    QStringView text;
+    qsizetype end;
+};
+
+std::optional<EncodedWord> encodedWordAt(QStringView text, qsizetype at)
+{
+    const qsizetype charsetFrom = at + 2;
+    const qsizetype charsetEnd = indexOfChar(text, u'?', charsetFrom);
+    if (charsetEnd <= charsetFrom || charsetEnd + 2 >= text.size())
+        return std::nullopt;
+    const char16_t encoding = text[charsetEnd + 1].unicode();
+    if ((encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') || text[charsetEnd + 2] != u'?')
+        return std::nullopt;
+    const qsizetype textFrom = charsetEnd + 3;
+    const qsizetype textEnd = indexOfChar(text, u'?', textFrom);
+    if (textEnd < 0 || textEnd + 1 >= text.size() || text[textEnd + 1] != u'=')
+        return std::nullopt;
+    return EncodedWord{text.sliced(charsetFrom, charsetEnd - charsetFrom), encoding,
+                       text.sliced(textFrom, textEnd - textFrom), textEnd + 2};
+}
+
+bool isUtf8Name(QStringView charset)
+{
+    return charset.size() == 5 && std::equal(charset.begin(), charset.end(), u"utf-8", [](QChar c, char16_t lower) {
+               return lowerAscii(c.unicode()) == lower;
+           });
+}
+
+// Appends the text of `word` to `out`, as decodeText would give it. Nearly every word is UTF-8:
+// that one is decoded in place, without the charset table and a string of its own.
+void appendWord(TextBuffer& out, const EncodedWord& word)
+{
+    QVarLengthArray<char, 256> ascii;
+    const bool isAsciiText = std::all_of(word.text.begin(), word.text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (isAsciiText) {
+        ascii.resize(word.text.size());
+        std::transform(word.text.begin(), word.text.end(), ascii.begin(), [](QChar c) { return char(c.unicode()); });
+    }
+    const QByteArray other = isAsciiText ? QByteArray() : word.text.toUtf8();
+    const QByteArrayView encoded = isAsciiText ? QByteArrayView(ascii.constData(), ascii.size()) : QByteArrayView(other);
+    const bool base64 = word.encoding == 'B' || word.encoding == 'b';
+    QVarLengthArray<char, 256> decoded(base64 ? base64Room(encoded.size()) : encoded.size());
+    decoded.resize(base64 ? base64DecodeInto(encoded, decoded.data()) : qpDecodeInto(encoded, true, decoded.data()));
+    const QByteArrayView bytes(decoded.constData(), decoded.size());
+    if (isUtf8Name(word.charset)) {
+        const qsizetype size = out.size();
+        out.resize(size + bytes.size());  // UTF-8 never gives more UTF-16 units than bytes
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QChar* end = decoder.appendToBuffer(out.data() + size, bytes);
+        if (!decoder.hasError()) {
+            out.resize(end - out.constData());
+            return;
+        }
+        out.resize(size);
+    }
+    append(out, decodeText(bytes, word.charset.toString()));
+}
+
+}  // namespace
+
+std::optional<QString> TextEncoding::decode(QByteArrayView bytes) const
+{
+    if (std::strcmp(m_converter, "UTF-8") == 0)
+        return strictUtf8(bytes);
+    return icuDecode(m_converter, bytes);
+}
+
+QByteArray qpDecode(QByteArrayView bytes, bool underscoreIsSpace)
+{
+    QByteArray out(bytes.size(), Qt::Uninitialized);
+    out.truncate(qpDecodeInto(bytes, underscoreIsSpace, out.data()));
+    return out;
+}
+
+QByteArray base64Decode(QByteArrayView bytes)
+{
+    QByteArray out(base64Room(bytes.size()), Qt::Uninitialized);
+    out.truncate(base64DecodeInto(bytes, out.data()));
     return out;
 }
 
@@ -277,8 +337,17 @@ QString decodeWords(const QString& text)
 {
     if (indexOfPair(text, u"=?") < 0)
         return text;
-    const QString joined = joinAdjacentWords(text);
-    QString out;
+    return decodeWords(QStringView(text));
+}
+
+QString decodeWords(QStringView text)
+{
+    if (indexOfPair(text, u"=?") < 0)
+        return text.toString();
+    TextBuffer joinedBuffer;
+    const QStringView joined = joinAdjacentWords(text, joinedBuffer);
+    // Made once at the end, no larger than the text.
+    TextBuffer out;
     qsizetype copied = 0;
     for (qsizetype at = indexOfPair(joined, u"=?"); at >= 0;) {
         const std::optional<EncodedWord> word = encodedWordAt(joined, at);
@@ -286,13 +355,13 @@ QString decodeWords(const QString& text)
             at = indexOfPair(joined, u"=?", at + 1);
             continue;
         }
-        out += QStringView(joined).sliced(copied, at - copied);
-        out += decodeWord(*word);
+        append(out, joined.sliced(copied, at - copied));
+        appendWord(out, *word);
         copied = word->end;
         at = indexOfPair(joined, u"=?", copied);
     }
-    out += QStringView(joined).sliced(copied);
-    return out;
+    append(out, joined.sliced(copied));
+    return QString(out.constData(), out.size());
 }
 
 }  // namespace MIME

@@ -32,6 +32,7 @@ std::optional<TextEncoding> encoding(const QString& charset);
 QString decodeText(QByteArrayView bytes, const QString& charset = {});
 
 // RFC 2047 encoded words, with the whitespace between adjacent words removed (§6.2).
-QString decodeWords(const QString& text);
+QString decodeWords(const QString& text);  // the text itself when it has none
+QString decodeWords(QStringView text);
 
 }  // namespace MIME

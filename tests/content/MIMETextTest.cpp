@@ -177,6 +177,13 @@ void MIMETextTest::decodeWords_data()
     QTest::newRow("unknown encoding letter stays") << "=?utf-8?X?abc?=" << "=?utf-8?X?abc?=";
     QTest::newRow("unclosed word stays") << "=?utf-8?Q?abc" << "=?utf-8?Q?abc";
     QTest::newRow("empty text") << "=?utf-8?Q?" "?=" << "";
+    QTest::newRow("UTF-8 named in any letter case") << "=?uTF-8?b?w6Q=?=" << QStringLiteral("\u00e4");
+    QTest::newRow("UTF-8 word that is not UTF-8") << "=?utf-8?Q?caf=E9?=" << QStringLiteral("caf\u00e9");
+    QTest::newRow("UTF-8 word cut inside a character") << "x=?utf-8?Q?=C3?=y" << QStringLiteral("x\u00c3y");
+    QTest::newRow("long Q word") << "=?utf-8?Q?" + QString(600, u'a') + "?=" << QString(600, u'a');
+    QTest::newRow("long B word") << "=?utf-8?B?" + QString::fromLatin1(QByteArray(600, 'b').toBase64()) + "?=" << QString(600, u'b');
+    QTest::newRow("UTF-8 word with other characters in its text")
+        << QStringLiteral("=?utf-8?Q?\u00e4=C3=B6?=") << QStringLiteral("\u00e4\u00f6");
 }
 
 void MIMETextTest::decodeWords()
