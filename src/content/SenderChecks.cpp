@@ -1,5 +1,6 @@
 #include "content/SenderChecks.h"
 #include "content/Ascii.h"
+#include "content/CharSearch.h"
 
 #include <QVarLengthArray>
 
@@ -138,16 +139,16 @@ std::optional<size_t> firstContained(QStringView text, const std::array<QStringV
     return size_t(std::countr_zero(found));
 }
 
-// The last of the pieces between at signs that is not empty, lower-cased.
-QString domainOf(const QString& address)
+// The last of the pieces between at signs that is not empty.
+QStringView domainOf(QStringView address)
 {
     qsizetype end = address.size();
     while (end > 0 && address[end - 1] == u'@')
         --end;
     if (end == 0)
-        return QString{};
-    const qsizetype start = address.lastIndexOf(u'@', end - 1) + 1;
-    return address.sliced(start, end - start).toLower();
+        return {};
+    const qsizetype start = lastIndexOfChar(address, u'@', end - 1) + 1;
+    return address.sliced(start, end - start);
 }
 
 // Brand names written with digits for letters, such as paypa1.
@@ -157,20 +158,14 @@ QString withLettersForDigits(QString domain)
 }
 
 // What the first Authentication-Results field says.
-bool failedAuthentication(QByteArrayView headerBlock)
+Authentication authenticationOf(QByteArrayView headerBlock)
 {
-    bool failed = false;
-    forEachHeaderValue(headerBlock, "authentication-results", [&failed](QByteArrayView value) {
-        if (isAscii(value) && indexIgnoringCase(value, "=fail") < 0)
-            return false;  // the usual answer, told without lower-casing it
-        const Lowered results(value);
-        // Most results report no failure at all: one search tells.
-        failed = has(results.view(), u"=fail")
-                 && (has(results.view(), u"dmarc=fail") || has(results.view(), u"spf=fail")
-                     || has(results.view(), u"dkim=fail"));
+    Authentication said = Authentication::NoFailure;
+    forEachHeaderValue(headerBlock, "authentication-results", [&said](QByteArrayView value) {
+        said = authenticationIn(value);
         return false;
     });
-    return failed;
+    return said;
 }
 
 std::optional<QStringView> firstBrandIn(QStringView text)
@@ -180,13 +175,19 @@ std::optional<QStringView> firstBrandIn(QStringView text)
     return std::nullopt;
 }
 
-bool repliesElsewhere(const QString& replyTo, const QString& senderDomain)
+// Whether `domain` lies under `parent`: it ends with a dot and the parent.
+bool isUnder(QStringView domain, QStringView parent)
+{
+    return domain.size() > parent.size() && domain.endsWith(parent) && domain[domain.size() - parent.size() - 1] == u'.';
+}
+
+bool repliesElsewhere(const QString& replyTo, QStringView senderDomain)
 {
     if (replyTo.isEmpty())
         return false;
-    const QString replyDomain = domainOf(replyTo);
-    return !replyDomain.isEmpty() && replyDomain != senderDomain && !replyDomain.endsWith(u'.' + senderDomain)
-           && !senderDomain.endsWith(u'.' + replyDomain);
+    const Lowered replyDomain(domainOf(replyTo));
+    const QStringView reply = replyDomain.view();
+    return !reply.isEmpty() && reply != senderDomain && !isUnder(reply, senderDomain) && !isUnder(senderDomain, reply);
 }
 
 bool hasScamWording(const QString& subject)
@@ -224,7 +225,7 @@ bool isPublic(QStringView address)
     std::array<qint64, 4> numbers{};
     qsizetype count = 0;
     for (qsizetype start = 0; start <= address.size();) {
-        qsizetype dot = address.indexOf(u'.', start);
+        qsizetype dot = indexOfChar(address, u'.', start);
         if (dot < 0)
             dot = address.size();
         if (const std::optional<qint64> number = decimalNumber(address.sliced(start, dot - start))) {
@@ -236,7 +237,7 @@ bool isPublic(QStringView address)
     }
     if (count == 4)
         return isPublicIPv4(numbers);
-    if (!address.contains(u':'))
+    if (!containsChar(address, u':'))
         return false;
     const Lowered lower(address);
     return lower.view() != u"::1" && !lower.view().startsWith(u"fe80") && !lower.view().startsWith(u"fc")
@@ -269,46 +270,46 @@ std::optional<QString> firstPublicInBrackets(Text clause, Check&& check)
     return std::nullopt;
 }
 
-// The first public address in brackets in the "from" clause of a Received value.
-std::optional<QString> publicAddressFrom(QByteArrayView received)
-{
-    // The usual ASCII value is read on its bytes, and only its candidates are lower-cased.
-    if (isAscii(received)) {
-        if (received.size() < 4 || received.first(4).compare("from", Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        const qsizetype by = indexIgnoringCase(received, " by ");
-        return firstPublicInBrackets(received.first(by < 0 ? received.size() : by),
-                                     [](QByteArrayView candidate) { return publicAddress(Lowered(candidate).view()); });
-    }
-    const Lowered lower(received);
-    const qsizetype by = lower.view().indexOf(u" by ");
-    const QStringView fromClause = lower.view().first(by < 0 ? lower.view().size() : by);
-    if (!fromClause.startsWith(u"from"))
-        return std::nullopt;
-    return firstPublicInBrackets(fromClause, publicAddress);
-}
-
 }  // namespace
+
+Authentication authenticationIn(QByteArrayView authenticationResults)
+{
+    if (isAscii(authenticationResults) && indexIgnoringCase(authenticationResults, "=fail") < 0)
+        return Authentication::NoFailure;  // the usual answer, told without lower-casing it
+    const Lowered results(authenticationResults);
+    // Most results report no failure at all: one search tells.
+    const bool failed = has(results.view(), u"=fail")
+                        && (has(results.view(), u"dmarc=fail") || has(results.view(), u"spf=fail")
+                            || has(results.view(), u"dkim=fail"));
+    return failed ? Authentication::Failed : Authentication::NoFailure;
+}
 
 QStringList entropyHints(QByteArrayView headerBlock, const QString& fromName, const QString& fromEmail,
                          const QString& replyTo, const QString& subject)
 {
+    return entropyHints(authenticationOf(headerBlock), fromName, fromEmail, replyTo, subject);
+}
+
+QStringList entropyHints(Authentication authentication, const QString& fromName, const QString& fromEmail,
+                         const QString& replyTo, const QString& subject)
+{
     QStringList hints;
-    if (failedAuthentication(headerBlock))
+    if (authentication == Authentication::Failed)
         hints.append(QStringLiteral("sender not verified"));
 
-    const QString domain = domainOf(fromEmail);
+    const Lowered lowerDomain(domainOf(fromEmail));
+    const QStringView domain = lowerDomain.view();
     if (has(domain, u"xn--"))
         hints.append(QStringLiteral("disguised domain"));
     const bool digits = std::any_of(domain.begin(), domain.end(), [](QChar c) { return c == u'0' || c == u'1' || c == u'3' || c == u'5'; });
     if (digits) {  // without these the normalised domain is the domain itself
-        const QString normalised = withLettersForDigits(domain);
+        const QString normalised = withLettersForDigits(domain.toString());
         if (normalised != domain && firstBrandIn(normalised))
             hints.append(QStringLiteral("look-alike domain"));
     }
 
     const Lowered name(fromName);
-    if (name.view().contains(u'@') && !has(name.view(), domain))
+    if (containsChar(name.view(), u'@') && !has(name.view(), domain))
         hints.append(QStringLiteral("name shows another address"));
     if (const std::optional<QStringView> brand = firstBrandIn(name.view()); brand && !has(domain, *brand))
         hints.append(QStringLiteral("name says ") + brand->toString() + QStringLiteral(", address does not"));
@@ -328,6 +329,24 @@ std::optional<QString> senderIP(QByteArrayView headerBlock)
         return !found;
     });
     return found;
+}
+
+std::optional<QString> publicAddressFrom(QByteArrayView received)
+{
+    // The usual ASCII value is read on its bytes, and only its candidates are lower-cased.
+    if (isAscii(received)) {
+        if (received.size() < 4 || received.first(4).compare("from", Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        const qsizetype by = indexIgnoringCase(received, " by ");
+        return firstPublicInBrackets(received.first(by < 0 ? received.size() : by),
+                                     [](QByteArrayView candidate) { return publicAddress(Lowered(candidate).view()); });
+    }
+    const Lowered lower(received);
+    const qsizetype by = lower.view().indexOf(u" by ");
+    const QStringView fromClause = lower.view().first(by < 0 ? lower.view().size() : by);
+    if (!fromClause.startsWith(u"from"))
+        return std::nullopt;
+    return firstPublicInBrackets(fromClause, publicAddress);
 }
 
 bool isPublicIP(const QString& address)

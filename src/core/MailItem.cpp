@@ -2,14 +2,15 @@
 
 #include "content/Ascii.h"
 #include "content/MIMEHeaders.h"
-#include "content/MIMEText.h"
 #include "content/SenderChecks.h"
 #include "core/Account.h"
+#include "core/ItemFields.h"
 #include "net/FetchedHeader.h"
 
 #include <QHash>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -75,39 +76,31 @@ bool readOptional(const QJsonObject& o, const char* key, std::optional<QStringLi
 MailItem MailItem::fromFetched(const Account& account, const FetchedHeader& fetched,
                                const std::optional<QString>& mailbox)
 {
-    enum Field { From, To, ReplyTo, MessageID, Subject, References };
-    // Only these are decoded: the Received lines of a block are most of its bytes.
-    static const QList<QByteArrayView> names{"from", "to", "reply-to", "message-id", "subject", "references"};
-    const QList<std::optional<QString>> fields = MIME::headerValues(fetched.headers, names);
-    const auto valueOf = [&fields](Field field) { return fields[field].value_or(QString()); };
-    const MIME::Address from = MIME::address(valueOf(From));
-    const MIME::Address to = MIME::address(valueOf(To).section(u',', 0, 0));
-
+    const bool received = !mailbox;
+    ItemFields fields = ItemFields::read(fetched.headers, received, !fetched.internalDate);
     MailItem item;
     item.accountID = account.id;
     item.uid = fetched.uid;
     item.mailbox = mailbox;
-    item.messageID = valueOf(MessageID);
-    item.fromName = from.name;
-    item.fromEmail = from.email;
-    item.toName = to.name;
-    item.toEmail = to.email;
-    item.replyTo = fields[ReplyTo] ? MIME::address(*fields[ReplyTo]).email : QString();
-    item.subject = MIME::decodeWords(valueOf(Subject));
-    if (fetched.internalDate) {
+    item.messageID = std::move(fields.messageID);
+    item.fromName = std::move(fields.from.name);
+    item.fromEmail = std::move(fields.from.email);
+    item.toName = std::move(fields.to.name);
+    item.toEmail = std::move(fields.to.email);
+    item.replyTo = std::move(fields.replyTo);
+    item.subject = std::move(fields.subject);
+    if (fetched.internalDate)
         item.date = *fetched.internalDate;
-    } else {
-        static const QList<QByteArrayView> date{"date"};
-        item.date = MIME::date(MIME::headerValues(fetched.headers, date).front().value_or(QString()))
-                        .value_or(QDateTime::currentDateTimeUtc());
-    }
+    else
+        item.date = MIME::date(fields.date.value_or(QString())).value_or(QDateTime::currentDateTimeUtc());
     item.seen = isSeen(fetched.flags);
-    item.references = valueOf(References);
-    if (!mailbox) {
-        const QStringList hints = MIME::entropyHints(fetched.headers, item.fromName, item.fromEmail, item.replyTo, item.subject);
+    item.references = std::move(fields.references);
+    if (received) {
+        const QStringList hints =
+            MIME::entropyHints(fields.authentication, item.fromName, item.fromEmail, item.replyTo, item.subject);
         if (!hints.isEmpty())
             item.hints = hints;
-        item.ip = MIME::senderIP(fetched.headers);
+        item.ip = std::move(fields.senderIP);
     }
     return item;
 }

@@ -1,3 +1,6 @@
+#include "content/MIMEHeaders.h"
+#include "content/MIMEText.h"
+#include "content/SenderChecks.h"
 #include "core/Account.h"
 #include "core/MailItem.h"
 #include "net/FetchedHeader.h"
@@ -39,6 +42,8 @@ private Q_SLOTS:
     void fields();
     void date();
     void senderChecksOnlyForReceivedMail();
+    void oneWalkReadsWhatEachReaderReads_data();
+    void oneWalkReadsWhatEachReaderReads();
     void jsonRoundTrip_data();
     void jsonRoundTrip();
     void jsonRejects_data();
@@ -128,6 +133,74 @@ void MailItemTest::senderChecksOnlyForReceivedMail()
     QCOMPARE(bare.toName, QString(""));
     QCOMPARE(bare.toEmail, QString(""));
     QCOMPARE(bare.hints, std::nullopt);
+}
+
+// The item is made in one walk over the header block; each field must come out as the reader of
+// that field alone gives it.
+void MailItemTest::oneWalkReadsWhatEachReaderReads_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+
+    QTest::newRow("first of each field") << QByteArray("From: a@one.example\r\nSubject: first\r\nFrom: b@two.example\r\n"
+                                                       "Subject: second\r\nTo: x@y.example\r\nTo: z@w.example\r\n");
+    QTest::newRow("only the first Authentication-Results counts")
+        << QByteArray("Authentication-Results: mx; dkim=pass\r\nAuthentication-Results: mx; dmarc=fail\r\n");
+    QTest::newRow("a failure in the first") << QByteArray("From: a@b.example\r\nAuthentication-Results: mx;\r\n spf=FAIL\r\n");
+    QTest::newRow("public address in the second Received only")
+        << QByteArray("Received: from a (a [10.0.0.1]) by b\r\nReceived: from c (c [8.8.8.8]) by d\r\n"
+                      "Received: from e (e [9.9.9.9]) by f\r\n");
+    QTest::newRow("checks after every kept field")
+        << QByteArray("From: \"PayPal\" <pp@evil.example>\r\nTo: me@example.org\r\nReply-To: r@other.example\r\n"
+                      "Message-ID: <m@x>\r\nSubject: Verify your account\r\nReferences: <r@x>\r\n"
+                      "Authentication-Results: mx; dmarc=fail\r\nReceived: from x (x [1.2.3.4]) by y\r\n");
+    QTest::newRow("a line beginning with a colon") << QByteArray(": x\r\n: y\r\nFrom: a@b.example\r\nSubject: s\r\n"
+                                                                 "To: t@u.example\r\nMessage-ID: <i@d>\r\n"
+                                                                 "References: <r@d>\r\nReply-To: r@r.example\r\n");
+    QTest::newRow("folded fields") << QByteArray("From: =?utf-8?Q?J=C3=B6rg?=\r\n <j@x.example>\r\nSubject: two\r\n\tlines\r\n");
+    QTest::newRow("names in capitals and look-alike names")
+        << QByteArray("FROM: a@b.example\r\nXubject: no\r\nSUBJECT: yes\r\nReceived-SPF: pass\r\nTo2: no@x\r\nRECEIVED: from "
+                      "h (h [5.6.7.8]) by i\r\n");
+    QTest::newRow("several addresses in To") << QByteArray("To: \"B, A\" <ab@x.example>, c@x.example\r\n");
+    QTest::newRow("Date after the Received lines") << QByteArray("Received: from a (a [8.8.8.8]) by b\r\n"
+                                                                 "Date: Tue, 2 Jan 2024 10:00:00 +0100\r\n");
+    QTest::newRow("no fields") << QByteArray("not a field\r\n\tfolded\r\n");
+}
+
+void MailItemTest::oneWalkReadsWhatEachReaderReads()
+{
+    QFETCH(QByteArray, headers);
+    const MIME::HeaderList fields = MIME::headers(headers);
+    const auto value = [&fields](const QString& name) { return MIME::header(fields, name).value_or(QString()); };
+    const MIME::Address from = MIME::address(value("from"));
+    const MIME::Address to = MIME::address(value("to").section(u',', 0, 0));
+    const QString replyTo = MIME::header(fields, "reply-to") ? MIME::address(value("reply-to")).email : QString();
+    const QString subject = MIME::decodeWords(value("subject"));
+    const QStringList hints = MIME::entropyHints(headers, from.name, from.email, replyTo, subject);
+
+    // Sent mail has no checks and a server's INTERNALDATE leaves the Date out: either may end the walk sooner.
+    const QDateTime internal(QDate(2024, 7, 17), QTime(8, 1, 2), Qt::UTC);
+    for (const auto& [mailbox, internalDate] : {std::pair<std::optional<QString>, std::optional<QDateTime>>{},
+                                                {QString("Sent"), std::nullopt},
+                                                {std::nullopt, internal},
+                                                {QString("Sent"), internal}}) {
+        const MailItem item = MailItem::fromFetched(account(), fetched(headers, 512, {}, internalDate), mailbox);
+        QCOMPARE(item.fromName, from.name);
+        QCOMPARE(item.fromEmail, from.email);
+        QCOMPARE(item.toName, to.name);
+        QCOMPARE(item.toEmail, to.email);
+        QCOMPARE(item.replyTo, replyTo);
+        QCOMPARE(item.messageID, value("message-id"));
+        QCOMPARE(item.subject, subject);
+        QCOMPARE(item.references, value("references"));
+        if (internalDate)
+            QCOMPARE(item.date, *internalDate);
+        else if (const std::optional<QDateTime> date = MIME::date(value("date")))
+            QCOMPARE(item.date, *date);
+        if (!mailbox) {
+            QCOMPARE(item.hints, hints.isEmpty() ? std::nullopt : std::optional(hints));
+            QCOMPARE(item.ip, MIME::senderIP(headers));
+        }
+    }
 }
 
 void MailItemTest::jsonRoundTrip_data()
