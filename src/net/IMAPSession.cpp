@@ -16,6 +16,16 @@ std::unique_ptr<IMAPClient> logIn(const Account& account, const QString& user, c
     return client;
 }
 
+// Nearly all received mail is to the user: one shared copy of the same recipient keeps two
+// strings a mail out of memory.
+void shareRecipient(MailItem& item, const MailItem& previous)
+{
+    if (item.toName == previous.toName)
+        item.toName = previous.toName;
+    if (item.toEmail == previous.toEmail)
+        item.toEmail = previous.toEmail;
+}
+
 // Everything about the Sent mailbox is optional: a failure there skips it.
 void appendSentItems(IMAPClient& client, const Account& account, std::vector<MailItem>& items)
 {
@@ -82,7 +92,10 @@ std::vector<MailItem> fetchInbox(const Account& account, const QString& password
     items.reserve(size_t(std::clamp<qint64>(asked, 0, 100000)) + sentLimit);
     // Each item is made while the server sends the next headers.
     client->fetchHeaders(limit > 0 ? limit : count, count, [&](FetchedHeader&& header) {
-        items.push_back(MailItem::fromFetched(account, header, std::nullopt));
+        MailItem item = MailItem::fromFetched(account, header, std::nullopt);
+        if (!items.empty())
+            shareRecipient(item, items.back());
+        items.push_back(std::move(item));
     });
     appendSentItems(*client, account, items);
     client->logout();
