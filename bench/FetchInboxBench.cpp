@@ -4,9 +4,11 @@
 //      looks for the Sent mailbox besides (LIST, SELECT), one round trip after another: sent
 //      at once behind the FETCH, a LIST holds Dovecot's answer back for a third of a second;
 //  (b) Python's imaplib and email package building the same fields.
-// Each runs as its own process under /usr/bin/time, the three taking turns five times: median
-// wall time, our processor time (user and system), and peak memory. --serve starts the server
-// with its mails and prints the command of one fetch, for a profiler.
+// Each runs as its own process under /usr/bin/time, the three taking turns (eleven rounds, five
+// for the largest fetch): median wall time, timed here to the microsecond (time's own figure
+// has ten milliseconds, a fifth of a small fetch), our processor time (user and system), and
+// peak memory. --serve starts the server with its mails and prints the command of one fetch, for
+// a profiler.
 #include "BenchMail.h"
 #include "core/Account.h"
 #include "net/ConnectionTesting.h"
@@ -14,6 +16,7 @@
 #include "support/DovecotServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -64,25 +67,28 @@ struct Command {
 std::optional<Run> runOnce(const Command& command)
 {
     QProcess process;
+    QElapsedTimer timer;
+    timer.start();
     process.start("/usr/bin/time", QStringList{"-f", "%e %M %U %S", command.program} + command.arguments);
     process.waitForFinished(600000);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const QList<QByteArray> lines = process.readAllStandardError().trimmed().split('\n');
     const QList<QByteArray> figures = lines.last().split(' ');
     if (process.exitCode() != 0 || figures.size() != 4) {
         std::printf("  %s failed: %s\n", qPrintable(command.program), lines.join(" | ").constData());
         return std::nullopt;
     }
-    return Run{figures[0].toDouble(), figures[2].toDouble() + figures[3].toDouble(), figures[1].toLongLong()};
+    return Run{seconds, figures[2].toDouble() + figures[3].toDouble(), figures[1].toLongLong()};
 }
 
-// The commands take turns, five rounds, each round begun by the next of them: what slows the
-// machine for a while slows each alike, none always follows the same one, and the ratios between
-// their medians stay fair.
-std::vector<Run> measure(const std::vector<Command>& commands)
+// The commands take turns, each round begun by the next of them: what slows the machine for a
+// while slows each alike, none always follows the same one, and the ratios between their medians
+// stay fair.
+std::vector<Run> measure(const std::vector<Command>& commands, size_t rounds)
 {
     std::vector<std::vector<double>> seconds(commands.size()), cpu(commands.size());
     std::vector<Run> runs(commands.size());
-    for (size_t round = 0; round < 5; ++round) {
+    for (size_t round = 0; round < rounds; ++round) {
         for (size_t turn = 0; turn < commands.size(); ++turn) {
             const size_t i = (round + turn) % commands.size();
             const std::optional<Run> run = runOnce(commands[i]);
@@ -102,7 +108,7 @@ std::vector<Run> measure(const std::vector<Command>& commands)
 
 void report(int count, const Run& ours, const Run& wire, const Run& python)
 {
-    std::printf("fetchInbox %5d headers: ours %.2f s (CPU %.2f s) / %lld MiB, openssl %.2f s / %lld MiB, python %.2f s / %lld MiB;"
+    std::printf("fetchInbox %5d headers: ours %.3f s (CPU %.2f s) / %lld MiB, openssl %.3f s / %lld MiB, python %.2f s / %lld MiB;"
                 " ours/openssl %.2fx, python/ours %.2fx\n",
                 count, ours.seconds, ours.cpuSeconds, ours.peakKiB / 1024, wire.seconds, wire.peakKiB / 1024, python.seconds,
                 python.peakKiB / 1024, ours.seconds / wire.seconds, python.seconds / ours.seconds);
@@ -153,14 +159,15 @@ int main(int argc, char** argv)
                          .arg(QString::fromLatin1(fields))
                          .toUtf8());
         script.close();
-        const std::vector<Run> runs = measure({
+        const std::vector<Command> commandsToRun{
             {self, {"--child", dovecot.host(), ca, QString::number(count)}},
             {"sh", {"-c", QStringLiteral("openssl s_client -quiet -ign_eof -connect %1:%2 -CAfile %3 < %4 > /dev/null 2>&1")
                               .arg(dovecot.host())
                               .arg(DovecotServer::tlsPort)
                               .arg(ca, commands)}},
             {python, {dovecot.host(), QString::number(DovecotServer::tlsPort), user, password, ca, QString::number(count)}},
-        });
+        };
+        const std::vector<Run> runs = measure(commandsToRun, count < total ? 11 : 5);
         const Run &ours = runs[0], &wire = runs[1], &py = runs[2];
         report(count, ours, wire, py);
     }
