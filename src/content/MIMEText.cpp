@@ -4,7 +4,6 @@
 #include "content/HexDigit.h"
 
 #include <QHash>
-#include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <unicode/ucnv.h>
@@ -18,12 +17,69 @@ namespace MIME {
 
 namespace {
 
+// UTF-8 as Qt's stateless decoder reads it, with no fault allowed: a first byte order mark
+// dropped, no overlong forms, surrogates or code points past U+10FFFF, no sequence cut short.
+// Writes to `out`, which has room for a unit a byte; the count, or -1 for bytes that are not UTF-8.
+// Qt's decoder costs more to set up than a subject takes to read.
+qsizetype strictUtf8Into(QByteArrayView bytes, QChar* out)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    if (end - at >= 3 && at[0] == 0xef && at[1] == 0xbb && at[2] == 0xbf)
+        at += 3;
+    QChar* write = out;
+    while (at < end) {
+        const unsigned lead = *at;
+        if (lead < 0x80) {
+            *write++ = QChar(char16_t(lead));
+            ++at;
+            continue;
+        }
+        // The bytes that follow the lead, the code point's bits so far, and the range of the
+        // first byte after the lead, narrower where a wider one would allow a fault.
+        unsigned following = 0, point = 0, low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf) {
+            following = 1;
+            point = lead & 0x1f;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            following = 2;
+            point = lead & 0x0f;
+            low = lead == 0xe0 ? 0xa0 : 0x80;
+            high = lead == 0xed ? 0x9f : 0xbf;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            following = 3;
+            point = lead & 0x07;
+            low = lead == 0xf0 ? 0x90 : 0x80;
+            high = lead == 0xf4 ? 0x8f : 0xbf;
+        } else {
+            return -1;
+        }
+        if (end - at <= qsizetype(following))
+            return -1;
+        for (unsigned i = 1; i <= following; ++i) {
+            const unsigned byte = at[i];
+            if (byte < (i == 1 ? low : 0x80u) || byte > (i == 1 ? high : 0xbfu))
+                return -1;
+            point = point << 6 | (byte & 0x3f);
+        }
+        at += following + 1;
+        if (point >= 0x10000) {
+            *write++ = QChar(char16_t(0xd800 + ((point - 0x10000) >> 10)));
+            *write++ = QChar(char16_t(0xdc00 + ((point - 0x10000) & 0x3ff)));
+        } else {
+            *write++ = QChar(char16_t(point));
+        }
+    }
+    return write - out;
+}
+
 std::optional<QString> strictUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    QString text(bytes.size(), Qt::Uninitialized);
+    const qsizetype size = strictUtf8Into(bytes, text.data());
+    if (size < 0)
         return std::nullopt;
+    text.truncate(size);
     return text;
 }
 
@@ -253,14 +309,11 @@ void appendWord(TextBuffer& out, const EncodedWord& word)
     const QByteArrayView bytes(decoded.constData(), decoded.size());
     if (isUtf8Name(word.charset)) {
         const qsizetype size = out.size();
-        out.resize(size + bytes.size());  // UTF-8 never gives more UTF-16 units than bytes
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QChar* end = decoder.appendToBuffer(out.data() + size, bytes);
-        if (!decoder.hasError()) {
-            out.resize(end - out.constData());
+        out.resize(size + bytes.size());
+        const qsizetype written = strictUtf8Into(bytes, out.data() + size);
+        out.resize(size + std::max<qsizetype>(written, 0));
+        if (written >= 0)
             return;
-        }
-        out.resize(size);
     }
     append(out, decodeText(bytes, word.charset.toString()));
 }

@@ -1,6 +1,7 @@
 #include "content/ICUText.h"
 #include "content/MIMEText.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 #include <unicode/regex.h>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void encodingNames();
     void decodeText_data();
     void decodeText();
+    void strictUtf8AsQt_data();
+    void strictUtf8AsQt();
     void decodeWords_data();
     void decodeWords();
     void wordsMatchThePatterns_data();
@@ -158,6 +161,41 @@ void MIMETextTest::decodeText()
     QFETCH(QString, charset);
     QFETCH(QString, expected);
     QCOMPARE(MIME::decodeText(bytes, charset), expected);
+}
+
+// UTF-8 is read by a decoder of our own, which must take and refuse what Qt's strict decoder does.
+void MIMETextTest::strictUtf8AsQt_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("ASCII") << QByteArray("plain");
+    QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80");
+    QTest::newRow("first byte order mark") << QByteArray("\xef\xbb\xbfx");
+    QTest::newRow("byte order mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx");
+    QTest::newRow("byte order mark inside") << QByteArray("x\xef\xbb\xbf");
+    QTest::newRow("noncharacters") << QByteArray("\xef\xbf\xbe\xef\xbf\xbf\xf4\x8f\xbf\xbf");
+    QTest::newRow("lowest of each length") << QByteArray("\xc2\x80\xe0\xa0\x80\xf0\x90\x80\x80");
+    QTest::newRow("overlong two bytes") << QByteArray("\xc0\xaf");
+    QTest::newRow("overlong three bytes") << QByteArray("\xe0\x9f\xbf");
+    QTest::newRow("overlong four bytes") << QByteArray("\xf0\x8f\xbf\xbf");
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("last before the surrogates") << QByteArray("\xed\x9f\xbf");
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("lead byte F5") << QByteArray("\xf5\x80\x80\x80");
+    QTest::newRow("cut short at the end") << QByteArray("ab\xe2\x82");
+    QTest::newRow("continuation byte alone") << QByteArray("a\x80b");
+    QTest::newRow("lead byte before ASCII") << QByteArray("\xc3a");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void MIMETextTest::strictUtf8AsQt()
+{
+    QFETCH(QByteArray, bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString qt = decoder.decode(bytes);
+    const std::optional<MIME::TextEncoding> utf8 = MIME::encoding(QStringLiteral("utf-8"));
+    QVERIFY(utf8);
+    QCOMPARE(utf8->decode(bytes), decoder.hasError() ? std::nullopt : std::optional(qt));
 }
 
 void MIMETextTest::decodeWords_data()
