@@ -29,6 +29,11 @@ qsizetype strictUtf8Into(QByteArrayView bytes, QChar* out)
         at += 3;
     QChar* write = out;
     while (at < end) {
+        // Runs of ASCII, most of any text, eight bytes at a time.
+        for (quint64 word; end - at >= 8 && (std::memcpy(&word, at, 8), !(word & 0x8080808080808080u)); at += 8, write += 8)
+            std::transform(at, at + 8, write, [](unsigned char c) { return QChar(char16_t(c)); });
+        if (at == end)
+            break;
         const unsigned lead = *at;
         if (lead < 0x80) {
             *write++ = QChar(char16_t(lead));

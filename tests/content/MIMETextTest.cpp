@@ -169,6 +169,8 @@ void MIMETextTest::strictUtf8AsQt_data()
     QTest::addColumn<QByteArray>("bytes");
 
     QTest::newRow("ASCII") << QByteArray("plain");
+    QTest::newRow("ASCII runs around a character") << QByteArray("abcdefghijk\xc3\xa4lmnopqrstuvwxyz0123");
+    QTest::newRow("cut short after eight ASCII") << QByteArray("abcdefgh\xe2\x82");
     QTest::newRow("two, three and four bytes") << QByteArray("\xc3\xa4 \xe2\x82\xac \xf0\x9f\x98\x80");
     QTest::newRow("first byte order mark") << QByteArray("\xef\xbb\xbfx");
     QTest::newRow("byte order mark twice") << QByteArray("\xef\xbb\xbf\xef\xbb\xbfx");
