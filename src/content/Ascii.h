@@ -18,18 +18,21 @@ constexpr char16_t lowerAscii(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// Eight bytes at a time: header blocks are read through this more than once for every mail.
+// How many bytes at the start are ASCII, eight at a time: header blocks and texts are read
+// through this more than once for every mail.
+inline qsizetype asciiPrefix(QByteArrayView bytes)
+{
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    const char* at = begin;
+    for (quint64 word; end - at >= 8 && (std::memcpy(&word, at, sizeof word), !(word & 0x8080808080808080u));)
+        at += 8;
+    return std::find_if(at, end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) - begin;
+}
+
 inline bool isAscii(QByteArrayView bytes)
 {
-    const char* at = bytes.data();
-    const char* const end = at + bytes.size();
-    for (; end - at >= 8; at += 8) {
-        quint64 word;
-        std::memcpy(&word, at, sizeof word);
-        if (word & 0x8080808080808080u)
-            return false;
-    }
-    return std::all_of(at, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return asciiPrefix(bytes) == bytes.size();
 }
 
 }  // namespace MIME

@@ -29,17 +29,13 @@ qsizetype strictUtf8Into(QByteArrayView bytes, QChar* out)
         at += 3;
     QChar* write = out;
     while (at < end) {
-        // Runs of ASCII, most of any text, eight bytes at a time.
-        for (quint64 word; end - at >= 8 && (std::memcpy(&word, at, 8), !(word & 0x8080808080808080u)); at += 8, write += 8)
-            std::transform(at, at + 8, write, [](unsigned char c) { return QChar(char16_t(c)); });
+        // Runs of ASCII, most of any text, found eight bytes at a time.
+        const qsizetype ascii = asciiPrefix(QByteArrayView(at, end));
+        write = std::transform(at, at + ascii, write, [](unsigned char c) { return QChar(char16_t(c)); });
+        at += ascii;
         if (at == end)
             break;
         const unsigned lead = *at;
-        if (lead < 0x80) {
-            *write++ = QChar(char16_t(lead));
-            ++at;
-            continue;
-        }
         // The bytes that follow the lead, the code point's bits so far, and the range of the
         // first byte after the lead, narrower where a wider one would allow a fault.
         unsigned following = 0, point = 0, low = 0x80, high = 0xbf;
@@ -391,17 +387,11 @@ QString decodeText(QByteArrayView bytes, const QString& charset)
     return QString::fromUtf8(bytes);
 }
 
-QString decodeWords(const QString& text)
-{
-    if (indexOfPair(text, u"=?") < 0)
-        return text;
-    return decodeWords(QStringView(text));
-}
+namespace {
 
-QString decodeWords(QStringView text)
+// decodeWords of a text known to hold "=?".
+QString decodedWords(QStringView text)
 {
-    if (indexOfPair(text, u"=?") < 0)
-        return text.toString();
     TextBuffer joinedBuffer;
     const QStringView joined = joinAdjacentWords(text, joinedBuffer);
     // Made once at the end, no larger than the text.
@@ -420,6 +410,18 @@ QString decodeWords(QStringView text)
     }
     append(out, joined.sliced(copied));
     return QString(out.constData(), out.size());
+}
+
+}  // namespace
+
+QString decodeWords(const QString& text)
+{
+    return indexOfPair(text, u"=?") < 0 ? text : decodedWords(text);
+}
+
+QString decodeWords(QStringView text)
+{
+    return indexOfPair(text, u"=?") < 0 ? text.toString() : decodedWords(text);
 }
 
 }  // namespace MIME
